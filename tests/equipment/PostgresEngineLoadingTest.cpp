@@ -1,6 +1,6 @@
 // How the PostgreSQL engine's library is found and opened: from beside the
 // equipment library, and with a message saying what is missing when it
-// cannot be used. The engine itself is tested through every PostgreSQL case
+// cannot be used (the caller's report names the catalogue). The engine itself is tested through every PostgreSQL case
 // of the catalogue tests.
 #include <gtest/gtest.h>
 
@@ -43,7 +43,6 @@ TEST(PostgresEngineLoading, WhatIsMissingIsNamedAndThePasswordIsNot) {
     std::string message = FailureOpening(dir.path(), kUri, &code);
     EXPECT_EQ(jdsql::UnpackSqlState(code), "08001") << "a connection that could not be made";
     EXPECT_TRUE(Contains(message, std::string("libjdcatalogue-pg.so is not installed in ") + dir.path())) << message;
-    EXPECT_TRUE(Contains(message, "postgresql://planner:***@db.example/mine")) << message;
     EXPECT_FALSE(Contains(message, "s3cret")) << message;
     EXPECT_TRUE(Contains(message, "catalogue files (SQLite) work without it")) << message;
 
